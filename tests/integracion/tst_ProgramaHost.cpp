@@ -193,7 +193,8 @@ private slots:
         const auto fila = [](const char* nombre, const QStringList& argumentos, const QString& mensaje) {
             QTest::newRow(nombre) << argumentos << mensaje;
         };
-        fila("--pg-base con password", {u"--pg-base"_s, u"dbname=x password=secreto"_s}, u"--pg-base: lleva la contraseña"_s);
+        fila("--pg-base con password", {u"--pg-base"_s, u"dbname=x password=secreto"_s},
+             u"--pg-base: lleva la contraseña"_s);
         fila("--pg-servidor URI", {u"--pg-servidor"_s, u"postgresql://ana:secreto@/conta"_s}, enPgpass);
         fila("--pg-servicio", {u"--pg-servicio"_s, u"service=x password=secreto"_s}, enPgpass);
         fila("--pg-usuario", {u"--pg-usuario"_s, u"user=ana password='secreto'"_s}, enPgpass);
@@ -203,7 +204,8 @@ private slots:
         fila("INI Servidor", ini("servidor.ini", "Servidor=\"host=db password=secreto\""), enPgpass);
         fila("INI Conexion ilegible", ini("ilegible.ini", "Conexion=postgresql://ana:se%ZZcreto@db1/conta"), ilegible);
         const QString noExiste = ruta("no-existe.ini");
-        fila("--config que no existe", {u"--config"_s, noExiste}, u"No se pudo leer el archivo de configuración "_s + noExiste);
+        fila("--config que no existe", {u"--config"_s, noExiste},
+             u"No se pudo leer el archivo de configuración "_s + noExiste);
         fila("--config que es una carpeta", {u"--config"_s, m_dir.path()}, u"no es un archivo"_s);
     }
     void rutasDeLaContrasena()
@@ -230,9 +232,10 @@ private slots:
             int codigo;
             QStringList dice;
         } casos[] = {
-            {{u"--help"_s}, 0, {u"--exportar"_s, u"--pg-conexion"_s, u"--pg-servicio"_s, u"--pg-servidor"_s,
-                                u"--operador"_s, u"--captura-historial"_s, u"--preparar-servidor"_s,
-                                u"--verificar-historial"_s}},
+            {{u"--help"_s},
+             0,
+             {u"--exportar"_s, u"--pg-conexion"_s, u"--pg-servicio"_s, u"--pg-servidor"_s, u"--operador"_s,
+              u"--captura-historial"_s, u"--preparar-servidor"_s, u"--verificar-historial"_s}},
             {{u"--version"_s}, 0, {u"6.00.0048"_s}},
             {{u"--registrar"_s}, 0, {u"Componente TQ614 registrado."_s}},
             {{u"--base"_s, base, u"--captura-historial"_s, ruta("h.png")}, 0, {}},
@@ -240,13 +243,16 @@ private slots:
             {{u"--base"_s, base, u"--importar"_s, csv}, 1, {u"ya existe en el catálogo"_s}},
             {{u"--exportr"_s, csv}, 2, {u"Opción desconocida «--exportr». "_s + uso}},
             {{u"-x"_s}, 2, {u"Opción desconocida «-x». "_s + uso}},
-            {{u"--exportar"_s, csv, u"--importar"_s, csv}, 2,
+            {{u"--exportar"_s, csv, u"--importar"_s, csv},
+             2,
              {u"Se pidieron dos acciones a la vez (--exportar y --importar): el programa hace una por vez. "_s + uso}},
             {{u"--base"_s, base, csv}, 2, {u"«%1» no es una opción"_s.arg(csv), uso}},
             {{u"--pg-puerto"_s, u"x"_s}, 2, {u"Puerto"_s}},
             {{u"--exportar"_s, u"x.csv"_s, u"--separador"_s, u"|"_s}, 2, {}},
             // On a server the login is who changes the catalogue, not a name typed here.
-            {{u"--pg-servidor"_s, u"db"_s, u"--operador"_s, u"jefe"_s}, 2, {u"--operador no se admite con PostgreSQL"_s}},
+            {{u"--pg-servidor"_s, u"db"_s, u"--operador"_s, u"jefe"_s},
+             2,
+             {u"--operador no se admite con PostgreSQL"_s}},
             // A password on the command line is refused, saying where it belongs.
             {{u"--pg-clave"_s, u"secreta"_s}, 2, {u"PGPASSFILE"_s}},
             {{u"--pg-conexion"_s, u"host=db password=secreta"_s}, 2, {u"PGPASSFILE"_s}},
@@ -378,14 +384,16 @@ private slots:
         // The history out for an auditor's script, with the window's filters.
         const QString hoy = QDate::currentDate().toString(Qt::ISODate), historial = ruta("historial.csv");
         const QStringList aHistorial{u"--base"_s, b, u"--exportar-historial"_s, historial};
-        CORRE(aHistorial + QStringList{u"--historial-clave"_s, u"000001"_s, u"--historial-desde"_s, hoy,
-                                       u"--historial-hasta"_s, hoy, u"--historial-operador"_s,
-                                       Sesion::UsuarioDelSistema().left(2)},
+        CORRE(aHistorial
+                  + QStringList{u"--historial-clave"_s, u"000001"_s, u"--historial-desde"_s, hoy,
+                                u"--historial-hasta"_s, hoy, u"--historial-operador"_s,
+                                Sesion::UsuarioDelSistema().left(2)},
               0, {u"Se exportó 1 cambio del historial a %1"_s.arg(historial)});
         QCOMPARE(LeerArchivo(historial).count("\r\n"), 2);
         CORRE(aHistorial + QStringList{u"--historial-desde"_s, u"1/2/24"_s}, 2, {u"--historial-desde: 1/2/24"_s});
         CORRE({u"--base"_s, b, u"--importar"_s, csv}, 1,  // every line now a key that exists
-              {u"Línea 2: la clave ACT ya existe en el catálogo"_s, u"Línea 4: la clave 000001 ya existe en el catálogo"_s,
+              {u"Línea 2: la clave ACT ya existe en el catálogo"_s,
+               u"Línea 4: la clave 000001 ya existe en el catálogo"_s,
                u"\ny 27 líneas más con claves que ya existen"_s});
     }
 
@@ -456,7 +464,9 @@ private slots:
             const QString sql = u"SELECT MAX(His_Id) FROM Kes_Historial WHERE "_s + QLatin1String(condicion);
             return ConexionSqlite({.archivo = base}).Execute(sql)->Fields(0).toString();
         };
-        const auto orden = [&](const QString& argumentos) { return QStringList{u"--base"_s, base} + argumentos.split(u' '); };
+        const auto orden = [&](const QString& argumentos) {
+            return QStringList{u"--base"_s, base} + argumentos.split(u' ');
+        };
         CORRE(orden(u"--mover 000005 --a 000008"_s), 0, {u"Se movió el grupo 000005 bajo 000008\n"_s});
         const QString movido = numero("His_Clave = '000005'");
         CORRE(orden(u"--mover ACT --a 000006"_s), 1,
