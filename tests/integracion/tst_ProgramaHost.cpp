@@ -6,7 +6,6 @@
 #include "ConexionSqlite.h"
 #include "VigiaModal.h"
 
-#include <QCryptographicHash>
 #include <QImage>
 #include <QInputDialog>
 #include <QMessageBox>
@@ -40,6 +39,13 @@ QString hijos(const char* padre)
 }
 
 }  // namespace
+
+// The program run by fallo() must have done as told, or the test stops showing what it did.
+#define CORRE(...)                                                                                                     \
+    do {                                                                                                               \
+        const QString error = fallo(__VA_ARGS__);                                                                      \
+        QVERIFY2(error.isEmpty(), qPrintable(error));                                                                  \
+    } while (false)
 
 class tst_ProgramaHost : public QObject
 {
@@ -77,10 +83,21 @@ class tst_ProgramaHost : public QObject
         m_salida = QString::fromUtf8(proceso.readAll());
         return proceso.exitStatus() == QProcess::NormalExit ? proceso.exitCode() : -1;
     }
+    // Runs the program as ejecutar does: empty if it ended with `codigo` and said every text, else what it did.
+    QString fallo(const QStringList& argumentos, int codigo, const QStringList& textos = {},
+                  const QProcessEnvironment& cambios = {}, const QString& programa = TQ614_HOST)
+    {
+        const int obtenido = ejecutar(argumentos, programa, cambios);
+        const QString hecho = u"%1: salió con %2\n%3"_s.arg(argumentos.join(u' ')).arg(obtenido).arg(m_salida);
+        for (const QString& texto : textos)
+            if (!m_salida.contains(texto))
+                return u"Falta «%1». "_s.arg(texto) + hecho;
+        return obtenido == codigo ? QString() : hecho;
+    }
     QString ruta(const char* nombre) const { return m_dir.filePath(QString::fromLatin1(nombre)); }
 
-    // Runs the program as ejecutar does and returns its peak resident memory in kB, as
-    // getrusage(RUSAGE_CHILDREN) tells it in a go-between process whose only child it is.
+    // Runs the program as ejecutar does and returns its peak resident memory in kB, as wait4()
+    // tells it for that one child.
     long picoDeMemoria(const QStringList& argumentos)
     {
         std::vector<QByteArray> textos{QByteArray(TQ614_HOST)};
@@ -91,68 +108,36 @@ class tst_ProgramaHost : public QObject
             argv.push_back(texto.data());
         argv.push_back(nullptr);
         const QByteArray salida = ruta("salida.txt").toLocal8Bit();
-        int tubo[2];
-        if (pipe(tubo) != 0)
-            return -1;
-        const pid_t intermedio = fork();
-        if (intermedio == 0) {  // only async-signal-safe calls from here on
-            close(tubo[0]);
-            const pid_t hijo = fork();
-            if (hijo == 0) {
-                const int archivo = open(salida.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-                dup2(archivo, 1);
-                dup2(archivo, 2);
-                execv(argv[0], argv.data());
-                _exit(127);
-            }
-            int estado = 0;
-            waitpid(hijo, &estado, 0);
-            rusage uso{};
-            getrusage(RUSAGE_CHILDREN, &uso);
-            const long datos[2] = {WIFEXITED(estado) ? WEXITSTATUS(estado) : -1, uso.ru_maxrss};
-            (void)!write(tubo[1], datos, sizeof datos);
-            _exit(0);
+        const pid_t hijo = fork();
+        if (hijo == 0) {  // only async-signal-safe calls from here on
+            const int archivo = open(salida.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            dup2(archivo, 1);
+            dup2(archivo, 2);
+            execv(argv[0], argv.data());
+            _exit(127);
         }
-        close(tubo[1]);
-        long datos[2] = {-1, -1};
-        const bool leido = read(tubo[0], datos, sizeof datos) == sizeof datos;
-        close(tubo[0]);
-        waitpid(intermedio, nullptr, 0);
+        int estado = 0;
+        rusage uso{};
+        const bool esperado = hijo > 0 && wait4(hijo, &estado, 0, &uso) == hijo;
         m_salida = QString::fromUtf8(LeerArchivo(ruta("salida.txt")));
-        m_codigo = leido ? int(datos[0]) : -1;
-        return leido ? datos[1] : -1;
+        m_codigo = esperado && WIFEXITED(estado) ? WEXITSTATUS(estado) : -1;
+        return esperado ? uso.ru_maxrss : -1;
     }
     int m_codigo = -1;
 
 private slots:
-    void opciones()
+    void initTestCase() { CORRE({u"--registrar"_s}, 0); }
+
+    // Unregistered it loads the component beside it; alone, it says what is missing and what to do.
+    void sinRegistrar()
     {
-        QCOMPARE(ejecutar({u"--help"_s}), 0);
-        for (const char* opcion : {"--pg-conexion", "--pg-servicio", "--pg-servidor", "--operador",
-                                   "--captura-historial", "--preparar-servidor", "--verificar-historial"})
-            QVERIFY2(m_salida.contains(QLatin1String(opcion)), opcion);
-        QCOMPARE(ejecutar({u"--pg-puerto"_s, u"x"_s}), 2);
-        QVERIFY(m_salida.contains(u"Puerto"_s));
-        QCOMPARE(ejecutar({u"--no-existe"_s}), 2);
-        QCOMPARE(ejecutar({u"--exportar"_s, u"x.csv"_s, u"--separador"_s, u"|"_s}), 2);
-        // On a server the login is who changes the catalogue, not a name typed here.
-        QCOMPARE(ejecutar({u"--pg-servidor"_s, u"db"_s, u"--operador"_s, u"jefe"_s}), 2);
-        QVERIFY2(m_salida.contains(u"--operador no se admite con PostgreSQL"_s), qPrintable(m_salida));
-        // A password on the command line is refused, saying where it belongs.
-        for (const QStringList& conClave : {QStringList{u"--pg-clave"_s, u"secreta"_s},
-                                            QStringList{u"--pg-conexion"_s, u"host=db password=secreta"_s}}) {
-            QCOMPARE(ejecutar(conClave), 2);
-            QVERIFY2(m_salida.contains(u"PGPASSFILE"_s), qPrintable(m_salida));
-        }
-        // Unregistered it loads the component beside it; alone, it says what is missing and what to do.
         const QStringList captura{u"--base"_s, ruta("sin-registro.db"), u"--captura"_s, ruta("x.png")};
-        QCOMPARE(ejecutar({u"--desregistrar"_s}), 0);
-        QCOMPARE(ejecutar(captura), 0);
+        CORRE({u"--desregistrar"_s}, 0);
+        CORRE(captura, 0);
         QVERIFY(QFile::remove(ruta("x.png")) && QFile::copy(TQ614_HOST, ruta("tq614-host")));
-        QCOMPARE(ejecutar(captura, ruta("tq614-host")), 1);
-        QVERIFY2(m_salida.contains(u"No se encuentra el componente TQ614"_s) && m_salida.contains(u"--registrar"_s),
-                 qPrintable(m_salida));
+        CORRE(captura, 1, {u"No se encuentra el componente TQ614"_s, u"--registrar"_s}, {}, ruta("tq614-host"));
         QVERIFY(!QFileInfo::exists(ruta("x.png")));
+        CORRE({u"--registrar"_s}, 0);
     }
 
     // Files no catalogue comes in: each refused with a clear message, in bounded memory, nothing
@@ -204,26 +189,23 @@ private slots:
             return QStringList{u"--config"_s, EscribirArchivo(ruta(nombre), "[BaseDeDatos]\n" + linea + "\n")};
         };
         const QString enPgpass = u"PGPASSFILE"_s, ilegible = u"no es una cadena de conexión que PostgreSQL entienda"_s;
-        QTest::newRow("--pg-base con password") << QStringList{u"--pg-base"_s, u"dbname=x password=secreto"_s}
-                                                << u"--pg-base: lleva la contraseña"_s;
-        QTest::newRow("--pg-servidor URI") << QStringList{u"--pg-servidor"_s, u"postgresql://ana:secreto@/conta"_s}
-                                           << enPgpass;
-        QTest::newRow("--pg-servicio") << QStringList{u"--pg-servicio"_s, u"service=x password=secreto"_s}
-                                       << enPgpass;
-        QTest::newRow("--pg-usuario") << QStringList{u"--pg-usuario"_s, u"user=ana password='secreto'"_s}
-                                      << enPgpass;
-        QTest::newRow("--pg-conexion ilegible")
-            << QStringList{u"--pg-conexion"_s, u"postgresql://ana:se%ZZcreto@db1/conta"_s} << ilegible;
-        QTest::newRow("--pg-base ilegible") << QStringList{u"--pg-base"_s, u"dbname='secreto"_s} << ilegible;
-        QTest::newRow("INI Base URI") << ini("base.ini", "Base=postgresql://ana:secreto@/conta") << u"Base: lleva la contraseña"_s;
-        QTest::newRow("INI Servidor") << ini("servidor.ini", "Servidor=\"host=db password=secreto\"") << enPgpass;
-        QTest::newRow("INI Conexion ilegible")
-            << ini("ilegible.ini", "Conexion=postgresql://ana:se%ZZcreto@db1/conta") << ilegible;
-        QTest::newRow("--config que no existe")
-            << QStringList{u"--config"_s, ruta("no-existe.ini")}
-            << u"No se pudo leer el archivo de configuración %1"_s.arg(ruta("no-existe.ini"));
-        QTest::newRow("--config que es una carpeta")
-            << QStringList{u"--config"_s, m_dir.path()} << u"no es un archivo"_s;
+        const auto fila = [](const char* nombre, const QStringList& argumentos, const QString& mensaje) {
+            QTest::newRow(nombre) << argumentos << mensaje;
+        };
+        fila("--pg-base con password", {u"--pg-base"_s, u"dbname=x password=secreto"_s},
+             u"--pg-base: lleva la contraseña"_s);
+        fila("--pg-servidor URI", {u"--pg-servidor"_s, u"postgresql://ana:secreto@/conta"_s}, enPgpass);
+        fila("--pg-servicio", {u"--pg-servicio"_s, u"service=x password=secreto"_s}, enPgpass);
+        fila("--pg-usuario", {u"--pg-usuario"_s, u"user=ana password='secreto'"_s}, enPgpass);
+        fila("--pg-conexion ilegible", {u"--pg-conexion"_s, u"postgresql://ana:se%ZZcreto@db1/conta"_s}, ilegible);
+        fila("--pg-base ilegible", {u"--pg-base"_s, u"dbname='secreto"_s}, ilegible);
+        fila("INI Base URI", ini("base.ini", "Base=postgresql://ana:secreto@/conta"), u"Base: lleva la contraseña"_s);
+        fila("INI Servidor", ini("servidor.ini", "Servidor=\"host=db password=secreto\""), enPgpass);
+        fila("INI Conexion ilegible", ini("ilegible.ini", "Conexion=postgresql://ana:se%ZZcreto@db1/conta"), ilegible);
+        const QString noExiste = ruta("no-existe.ini");
+        fila("--config que no existe", {u"--config"_s, noExiste},
+             u"No se pudo leer el archivo de configuración "_s + noExiste);
+        fila("--config que es una carpeta", {u"--config"_s, m_dir.path()}, u"no es un archivo"_s);
     }
     void rutasDeLaContrasena()
     {
@@ -247,27 +229,38 @@ private slots:
         {
             QStringList argumentos;
             int codigo;
-            QString dice;
+            QStringList dice;
         } casos[] = {
-            {{u"--help"_s}, 0, u"--exportar"_s},
-            {{u"--version"_s}, 0, u"6.00.0048"_s},
-            {{u"--registrar"_s}, 0, u"Componente TQ614 registrado."_s},
+            {{u"--help"_s},
+             0,
+             {u"--exportar"_s, u"--pg-conexion"_s, u"--pg-servicio"_s, u"--pg-servidor"_s, u"--operador"_s,
+              u"--captura-historial"_s, u"--preparar-servidor"_s, u"--verificar-historial"_s}},
+            {{u"--version"_s}, 0, {u"6.00.0048"_s}},
+            {{u"--registrar"_s}, 0, {u"Componente TQ614 registrado."_s}},
             {{u"--base"_s, base, u"--captura-historial"_s, ruta("h.png")}, 0, {}},
-            {{u"--base"_s, base, u"--exportar"_s, csv}, 0, u"Se exportaron 30 grupos"_s},
-            {{u"--base"_s, base, u"--importar"_s, csv}, 1, u"ya existe en el catálogo"_s},
-            {{u"--exportr"_s, csv}, 2, u"Opción desconocida «--exportr». "_s + uso},
-            {{u"-x"_s}, 2, u"Opción desconocida «-x». "_s + uso},
-            {{u"--exportar"_s, csv, u"--importar"_s, csv}, 2,
-             u"Se pidieron dos acciones a la vez (--exportar y --importar): el programa hace una por vez. "_s + uso},
-            {{u"--base"_s, base, csv}, 2, u"«%1» no es una opción"_s.arg(csv)},
+            {{u"--base"_s, base, u"--exportar"_s, csv}, 0, {u"Se exportaron 30 grupos"_s}},
+            {{u"--base"_s, base, u"--importar"_s, csv}, 1, {u"ya existe en el catálogo"_s}},
+            {{u"--exportr"_s, csv}, 2, {u"Opción desconocida «--exportr». "_s + uso}},
+            {{u"-x"_s}, 2, {u"Opción desconocida «-x». "_s + uso}},
+            {{u"--exportar"_s, csv, u"--importar"_s, csv},
+             2,
+             {u"Se pidieron dos acciones a la vez (--exportar y --importar): el programa hace una por vez. "_s + uso}},
+            {{u"--base"_s, base, csv}, 2, {u"«%1» no es una opción"_s.arg(csv), uso}},
+            {{u"--pg-puerto"_s, u"x"_s}, 2, {u"Puerto"_s}},
+            {{u"--exportar"_s, u"x.csv"_s, u"--separador"_s, u"|"_s}, 2, {}},
+            // On a server the login is who changes the catalogue, not a name typed here.
+            {{u"--pg-servidor"_s, u"db"_s, u"--operador"_s, u"jefe"_s},
+             2,
+             {u"--operador no se admite con PostgreSQL"_s}},
+            // A password on the command line is refused, saying where it belongs.
+            {{u"--pg-clave"_s, u"secreta"_s}, 2, {u"PGPASSFILE"_s}},
+            {{u"--pg-conexion"_s, u"host=db password=secreta"_s}, 2, {u"PGPASSFILE"_s}},
         };
-        for (const auto& caso : casos) {
-            const QString orden = caso.argumentos.join(u' ');
-            QCOMPARE(ejecutar(caso.argumentos), caso.codigo);
-            QVERIFY2(m_salida.contains(caso.dice) && !m_salida.contains(u"qt.qpa"_s)
-                         && !m_salida.contains(u"display"_s, Qt::CaseInsensitive) && !m_salida.contains(u"xcb"_s),
-                     qPrintable(orden + u"\n"_s + m_salida));
-            QVERIFY2(caso.codigo != 2 || m_salida.contains(uso), qPrintable(m_salida));
+        for (const auto& [argumentos, codigo, dice] : casos) {
+            CORRE(argumentos, codigo, dice);
+            QVERIFY2(!m_salida.contains(u"qt.qpa"_s) && !m_salida.contains(u"display"_s, Qt::CaseInsensitive)
+                         && !m_salida.contains(u"xcb"_s),
+                     qPrintable(m_salida));
         }
         QVERIFY(QImage(ruta("h.png")).width() > 400);
     }
@@ -297,13 +290,9 @@ private slots:
             proceso.start(TQ614_HOST, argumentos);
             QVERIFY(proceso.waitForStarted());
             QString salida;
-            QElapsedTimer reloj;
-            reloj.start();
-            while (!salida.contains(u"kestrima.arranque"_s) && proceso.state() == QProcess::Running
-                   && reloj.elapsed() < 30000) {
-                proceso.waitForReadyRead(200);
-                salida += QString::fromUtf8(proceso.readAll());
-            }
+            for (QDeadlineTimer limite(30000); !salida.contains(u"kestrima.arranque"_s) && !limite.hasExpired()
+                                               && proceso.state() == QProcess::Running;)
+                salida += QString::fromUtf8(proceso.waitForReadyRead(200) ? proceso.readAll() : QByteArray());
             QVERIFY2(salida.contains(motivo), qPrintable(salida));
             QVERIFY2(!proceso.waitForFinished(1500), qPrintable(salida));  // the box waits for its answer
             proceso.kill();
@@ -384,34 +373,27 @@ private slots:
     void catalogoDeEjemploCapturadoExportadoEImportado()
     {
         const QString a = ruta("a.db"), b = ruta("b.db"), csv = ruta("a.csv");
-        QCOMPARE(ejecutar({u"--registrar"_s}), 0);
-        QCOMPARE(ejecutar({u"--base"_s, a, u"--captura"_s, ruta("pantalla.png"), u"--traza"_s, ruta("traza.jsonl")}),
-                 0);
+        CORRE({u"--base"_s, a, u"--captura"_s, ruta("pantalla.png"), u"--traza"_s, ruta("traza.jsonl")}, 0);
         QVERIFY2(QImage(ruta("pantalla.png")).width() > 400 && QImage(ruta("pantalla.png")).height() > 300,
                  qPrintable(m_salida));
         const QStringList primera = sentencias(ruta("traza.jsonl"));
         QVERIFY(primera.size() > 20 && primera.contains(hijos("0")) && primera.contains(hijos("ACT")));
-        QCOMPARE(ejecutar({u"--base"_s, a, u"--captura-historial"_s, ruta("historial.png")}), 0);
-        QVERIFY(QImage(ruta("historial.png")).width() > 400);
-        QCOMPARE(ejecutar({u"--base"_s, a, u"--exportar"_s, csv, u"--separador"_s, u";"_s}), 0);
-        QVERIFY2(m_salida.contains(u"Se exportaron 30 grupos"_s), qPrintable(m_salida));
-        QCOMPARE(ejecutar({u"--base"_s, b, u"--importar"_s, csv}), 0);
+        CORRE({u"--base"_s, a, u"--exportar"_s, csv, u"--separador"_s, u";"_s}, 0, {u"Se exportaron 30 grupos"_s});
+        CORRE({u"--base"_s, b, u"--importar"_s, csv}, 0);
         // The history out for an auditor's script, with the window's filters.
         const QString hoy = QDate::currentDate().toString(Qt::ISODate), historial = ruta("historial.csv");
-        QCOMPARE(ejecutar({u"--base"_s, b, u"--exportar-historial"_s, historial, u"--historial-clave"_s, u"000001"_s,
-                           u"--historial-desde"_s, hoy, u"--historial-hasta"_s, hoy, u"--historial-operador"_s,
-                           Sesion::UsuarioDelSistema().left(2)}),
-                 0);
-        QVERIFY2(m_salida.contains(u"Se exportó 1 cambio del historial a %1"_s.arg(historial)), qPrintable(m_salida));
+        const QStringList aHistorial{u"--base"_s, b, u"--exportar-historial"_s, historial};
+        CORRE(aHistorial
+                  + QStringList{u"--historial-clave"_s, u"000001"_s, u"--historial-desde"_s, hoy,
+                                u"--historial-hasta"_s, hoy, u"--historial-operador"_s,
+                                Sesion::UsuarioDelSistema().left(2)},
+              0, {u"Se exportó 1 cambio del historial a %1"_s.arg(historial)});
         QCOMPARE(LeerArchivo(historial).count("\r\n"), 2);
-        QCOMPARE(ejecutar({u"--base"_s, b, u"--exportar-historial"_s, historial, u"--historial-desde"_s, u"1/2/24"_s}),
-                 2);
-        QVERIFY2(m_salida.contains(u"--historial-desde: 1/2/24"_s), qPrintable(m_salida));
-        QCOMPARE(ejecutar({u"--base"_s, b, u"--importar"_s, csv}), 1);  // every line now a key that exists
-        QVERIFY2(m_salida.contains(u"Línea 2: la clave ACT ya existe en el catálogo"_s)
-                     && m_salida.contains(u"Línea 4: la clave 000001 ya existe en el catálogo"_s)
-                     && m_salida.contains(u"\ny 27 líneas más con claves que ya existen"_s),
-                 qPrintable(m_salida));
+        CORRE(aHistorial + QStringList{u"--historial-desde"_s, u"1/2/24"_s}, 2, {u"--historial-desde: 1/2/24"_s});
+        CORRE({u"--base"_s, b, u"--importar"_s, csv}, 1,  // every line now a key that exists
+              {u"Línea 2: la clave ACT ya existe en el catálogo"_s,
+               u"Línea 4: la clave 000001 ya existe en el catálogo"_s,
+               u"\ny 27 líneas más con claves que ya existen"_s});
     }
 
     // The password is in nothing the program was given or wrote; without its file, it says where it goes.
@@ -429,8 +411,7 @@ private slots:
                                       .toUtf8());
         const QStringList argumentos{u"--config"_s,        ini,          u"--captura"_s,
                                      ruta("postgres.png"), u"--traza"_s, ruta("pg.jsonl")};
-        QCOMPARE(ejecutar({u"--registrar"_s}), 0);
-        QCOMPARE(ejecutar(argumentos), 0);
+        CORRE(argumentos, 0);
         QVERIFY2(sentencias(ruta("pg.jsonl")).contains(hijos("ACT")), qPrintable(m_salida));
         const QByteArray contrasena = LeerArchivo(qEnvironmentVariable("PGPASSFILE")).trimmed().split(':').value(4);
         QVERIFY(contrasena.size() >= 8);
@@ -439,9 +420,7 @@ private slots:
         QVERIFY(!todo.contains(contrasena));
         QProcessEnvironment sinArchivo;
         sinArchivo.insert(u"PGPASSFILE"_s, ruta("ninguno"));
-        QCOMPARE(ejecutar(argumentos, TQ614_HOST, sinArchivo), 1);
-        QVERIFY2(m_salida.contains(u"pide la contraseña"_s) && m_salida.contains(u"PGPASSFILE"_s),
-                 qPrintable(m_salida));
+        CORRE(argumentos, 1, {u"pide la contraseña"_s, u"PGPASSFILE"_s}, sinArchivo);
     }
 
     // Only the test server's standby answers: the program opens the catalogue to read, says so once and
@@ -465,16 +444,12 @@ private slots:
                     .arg(QString::number(reserva), c.base, c.usuario, c.esquema, QLatin1String(ajuste))
                     .toUtf8());
         };
-        QCOMPARE(ejecutar({u"--registrar"_s}), 0);
-        QCOMPARE(ejecutar({u"--config"_s, ini(""), u"--captura"_s, ruta("reserva.png"), u"--traza"_s,
-                           ruta("reserva.jsonl")}),
-                 0);
-        QVERIFY2(sentencias(ruta("reserva.jsonl")).contains(hijos("ACT")) && m_salida.count(u"Solo consulta"_s) == 1
-                     && m_salida.contains(u"[64] Kestrima: Solo consulta: el servidor principal no responde"_s),
+        CORRE({u"--config"_s, ini(""), u"--captura"_s, ruta("reserva.png"), u"--traza"_s, ruta("reserva.jsonl")}, 0,
+              {u"[64] Kestrima: Solo consulta: el servidor principal no responde"_s});
+        QVERIFY2(sentencias(ruta("reserva.jsonl")).contains(hijos("ACT")) && m_salida.count(u"Solo consulta"_s) == 1,
                  qPrintable(m_salida));
-        QCOMPARE(ejecutar({u"--config"_s, ini("ReservaSoloLectura=false\n"), u"--captura"_s, ruta("no.png")}), 1);
-        QVERIFY2(m_salida.contains(u"No se pudo conectar"_s) && m_salida.contains(u"session is read-only"_s),
-                 qPrintable(m_salida));
+        CORRE({u"--config"_s, ini("ReservaSoloLectura=false\n"), u"--captura"_s, ruta("no.png")}, 1,
+              {u"No se pudo conectar"_s, u"session is read-only"_s});
     }
 
     // A script moves a group, undoes changes and restores a deletion by the numbers the history
@@ -483,43 +458,28 @@ private slots:
     void reorganizarDesdeLaLineaDeOrdenes()
     {
         const QString base = ruta("reorganizada.db");
-        QCOMPARE(ejecutar({u"--registrar"_s}), 0);
-        QCOMPARE(ejecutar({u"--base"_s, base, u"--captura"_s, ruta("r.png")}), 0);  // the sample catalogue
-        Sesion::Configuracion configuracion;
-        configuracion.archivo = base;
+        CORRE({u"--base"_s, base, u"--captura"_s, ruta("r.png")}, 0);  // the sample catalogue
         const auto numero = [&](const char* condicion) {
-            return ConexionSqlite(configuracion)
-                .Execute(u"SELECT MAX(His_Id) FROM Kes_Historial WHERE "_s + QLatin1String(condicion))
-                ->Fields(0)
-                .toString();
+            const QString sql = u"SELECT MAX(His_Id) FROM Kes_Historial WHERE "_s + QLatin1String(condicion);
+            return ConexionSqlite({.archivo = base}).Execute(sql)->Fields(0).toString();
         };
-        const auto orden = [&](const QStringList& argumentos, int salida, const QString& texto) {
-            const int obtenida = ejecutar(QStringList{u"--base"_s, base} + argumentos);
-            return obtenida == salida && m_salida.contains(texto)
-                       ? QString()
-                       : u"%1: %2 %3"_s.arg(argumentos.join(u' ')).arg(obtenida).arg(m_salida);
+        const auto orden = [&](const QString& argumentos) {
+            return QStringList{u"--base"_s, base} + argumentos.split(u' ');
         };
-        QCOMPARE(
-            orden({u"--mover"_s, u"000005"_s, u"--a"_s, u"000008"_s}, 0, u"Se movió el grupo 000005 bajo 000008\n"_s),
-            QString());
+        CORRE(orden(u"--mover 000005 --a 000008"_s), 0, {u"Se movió el grupo 000005 bajo 000008\n"_s});
         const QString movido = numero("His_Clave = '000005'");
-        QCOMPARE(orden({u"--mover"_s, u"ACT"_s, u"--a"_s, u"000006"_s}, 1,
-                       u"El grupo ACT no se puede mover debajo de 000006, que es uno de sus subgrupos\n"_s),
-                 QString());
-        QCOMPARE(orden({u"--mover"_s, u"000005"_s, u"--a"_s, u"000008"_s}, 1,
-                       u"El grupo 000005 ya está bajo el grupo 000008\n"_s),
-                 QString());
-        QCOMPARE(orden({u"--restaurar"_s, movido}, 1, u"El cambio %1 no es una baja"_s.arg(movido)), QString());
-        QCOMPARE(orden({u"--deshacer"_s, movido}, 0, u"Se deshizo el cambio %1\n"_s.arg(movido)), QString());
-        QCOMPARE(orden({u"--deshacer"_s, movido}, 1, u"El grupo 000005 cambió después del cambio %1"_s.arg(movido)),
-                 QString());
+        CORRE(orden(u"--mover ACT --a 000006"_s), 1,
+              {u"El grupo ACT no se puede mover debajo de 000006, que es uno de sus subgrupos\n"_s});
+        CORRE(orden(u"--mover 000005 --a 000008"_s), 1, {u"El grupo 000005 ya está bajo el grupo 000008\n"_s});
+        CORRE(orden(u"--restaurar "_s + movido), 1, {u"El cambio %1 no es una baja"_s.arg(movido)});
+        CORRE(orden(u"--deshacer "_s + movido), 0, {u"Se deshizo el cambio %1\n"_s.arg(movido)});
+        CORRE(orden(u"--deshacer "_s + movido), 1, {u"El grupo 000005 cambió después del cambio %1"_s.arg(movido)});
         // A creation undone is a deletion, which is then restored.
         const QString alta = numero("His_Operacion = 'ALTA' AND His_Clave = '000004'");
-        QCOMPARE(orden({u"--deshacer"_s, alta}, 0, u"Se deshizo el cambio %1\n"_s.arg(alta)), QString());
-        QCOMPARE(orden({u"--restaurar"_s, numero("His_Operacion = 'BAJA'")}, 0, u"Se restauró el grupo 000004\n"_s),
-                 QString());
-        QCOMPARE(orden({u"--mover"_s, u"000005"_s}, 2, u"--mover CLAVE va con --a PADRE"_s), QString());
-        QCOMPARE(orden({u"--deshacer"_s, u"x"_s}, 2, u"Número de cambio no válido: x"_s), QString());
+        CORRE(orden(u"--deshacer "_s + alta), 0, {u"Se deshizo el cambio %1\n"_s.arg(alta)});
+        CORRE(orden(u"--restaurar "_s + numero("His_Operacion = 'BAJA'")), 0, {u"Se restauró el grupo 000004\n"_s});
+        CORRE(orden(u"--mover 000005"_s), 2, {u"--mover CLAVE va con --a PADRE"_s});
+        CORRE(orden(u"--deshacer x"_s), 2, {u"Número de cambio no válido: x"_s});
     }
 };
 
