@@ -165,15 +165,11 @@ private slots:
         QCOMPARE(ejecutar({u"--base"_s, base, u"--exportar"_s, antes}), 0);
         const long pico = picoDeMemoria({u"--base"_s, base, u"--importar"_s, archivo});
         QVERIFY2(m_codigo == 1 && m_salida.contains(mensaje), qPrintable(m_salida.left(2000)));
-#if defined(__SANITIZE_ADDRESS__)
+#if !defined(__SANITIZE_ADDRESS__)
         // AddressSanitizer pads every block and keeps freed ones in quarantine: its peaks say
         // nothing of the program's; the plain build measures them.
-        const bool medible = false;
-#else
-        const bool medible = true;
+        QVERIFY2(pico > 0 && pico < referencia + margenKb, qPrintable(u"%1 kB, %2 kB"_s.arg(pico).arg(referencia)));
 #endif
-        QVERIFY2(!medible || (pico > 0 && pico < referencia + margenKb),
-                 qPrintable(u"%1 kB, %2 kB"_s.arg(pico).arg(referencia)));
         QCOMPARE(ejecutar({u"--base"_s, base, u"--exportar"_s, despues}), 0);
         QCOMPARE(LeerArchivo(despues), LeerArchivo(antes));
     }
@@ -189,11 +185,14 @@ private slots:
         const QString uso = u"Use --help"_s, nunca = ruta("nunca.csv"),
                       hoy = QDate::currentDate().toString(Qt::ISODate);
         const QString enPgpass = u"PGPASSFILE"_s, ilegible = u"no es una cadena de conexión que PostgreSQL entienda"_s;
-        const auto ini = [this](const char* nombre, const QByteArray& linea) {
-            return EscribirArchivo(ruta(nombre), "[BaseDeDatos]\n" + linea + "\n");
-        };
+        const QStringList aHistorial{u"--base"_s, b, u"--exportar-historial"_s, historial};
         const auto exportar = [&](const char* opcion, const QString& valor) {
             return QStringList{QString::fromUtf8(opcion), valor, u"--exportar"_s, nunca};
+        };
+        int archivos = 0;  // settings files, each its own
+        const auto config = [&](const QByteArray& linea) {
+            const QString ini = ruta(qPrintable(u"%1.ini"_s.arg(++archivos)));
+            return exportar("--config", EscribirArchivo(ini, "[BaseDeDatos]\n" + linea + "\n"));
         };
         const struct
         {
@@ -211,12 +210,10 @@ private slots:
             {{u"--base"_s, a, u"--exportar"_s, csv, u"--separador"_s, u";"_s}, 0, {u"Se exportaron 30 grupos"_s}},
             {{u"--base"_s, b, u"--importar"_s, csv}, 0, {}},
             {{u"--base"_s, b, u"--importar"_s, csv}, 1, {u"ya existe en el catálogo"_s}},
-            {{u"--base"_s, b, u"--exportar-historial"_s, historial, u"--historial-desde"_s, u"1/2/24"_s},
-             2,
-             {u"--historial-desde: 1/2/24"_s}},
-            {{u"--base"_s, b, u"--exportar-historial"_s, historial, u"--historial-clave"_s, u"000001"_s,
-              u"--historial-desde"_s, hoy, u"--historial-hasta"_s, hoy, u"--historial-operador"_s,
-              Sesion::UsuarioDelSistema().left(2)},
+            {aHistorial + QStringList{u"--historial-desde"_s, u"1/2/24"_s}, 2, {u"--historial-desde: 1/2/24"_s}},
+            {aHistorial
+                 + QStringList{u"--historial-clave"_s, u"000001"_s, u"--historial-desde"_s, hoy, u"--historial-hasta"_s,
+                               hoy, u"--historial-operador"_s, Sesion::UsuarioDelSistema().left(2)},
              0,
              {u"Se exportó 1 cambio del historial a %1"_s.arg(historial)}},
             {{u"--exportr"_s, csv}, 2, {u"Opción desconocida «--exportr». "_s + uso}},
@@ -230,9 +227,7 @@ private slots:
             {{u"--pg-servidor"_s, u"db"_s, u"--operador"_s, u"jefe"_s},
              2,
              {u"--operador no se admite con PostgreSQL"_s}},
-            {exportar("--config", ini("operador.ini", "Motor=pg\nOperador=jefe")),
-             2,
-             {u"indica Operador=, que no se admite con PostgreSQL"_s}},
+            {config("Motor=pg\nOperador=jefe"), 2, {u"indica Operador=, que no se admite con PostgreSQL"_s}},
             // A password is refused wherever it is written, saying where it belongs.
             {{u"--pg-clave"_s, u"secreto"_s}, 2, {enPgpass}},
             {exportar("--pg-base", u"dbname=x password=secreto"_s), 2, {u"--pg-base: lleva la contraseña"_s}},
@@ -241,13 +236,9 @@ private slots:
             {exportar("--pg-usuario", u"user=ana password='secreto'"_s), 2, {enPgpass}},
             {exportar("--pg-conexion", u"postgresql://ana:se%ZZcreto@db1/conta"_s), 2, {ilegible}},
             {exportar("--pg-base", u"dbname='secreto"_s), 2, {ilegible}},
-            {exportar("--config", ini("base.ini", "Base=postgresql://ana:secreto@/conta")),
-             2,
-             {u"Base: lleva la contraseña"_s}},
-            {exportar("--config", ini("servidor.ini", "Servidor=\"host=db password=secreto\"")), 2, {enPgpass}},
-            {exportar("--config", ini("ilegible.ini", "Conexion=postgresql://ana:se%ZZcreto@db1/conta")),
-             2,
-             {ilegible}},
+            {config("Base=postgresql://ana:secreto@/conta"), 2, {u"Base: lleva la contraseña"_s}},
+            {config("Servidor=\"host=db password=secreto\""), 2, {enPgpass}},
+            {config("Conexion=postgresql://ana:se%ZZcreto@db1/conta"), 2, {ilegible}},
             {exportar("--config", ruta("no-existe.ini")),
              2,
              {u"No se pudo leer el archivo de configuración "_s + ruta("no-existe.ini")}},
@@ -321,9 +312,9 @@ private slots:
         qputenv("PGPASSFILE", QFile::encodeName(ruta("ninguno")));
         vistos.clear();
         respuestas = {u"equivocada"_s, u"cmdReintentar"_s, contrasena};
-        const QString pregunta =
-            u"Escriba la contraseña del usuario «%1» en «127.0.0.1:%2», base «%3»:"_s.arg(c.usuario).arg(c.puerto).arg(
-                c.base);
+        const QString pregunta = u"Escriba la contraseña del usuario «%1» en «127.0.0.1:%2», base «%3»:"_s.arg(c.usuario)
+                                     .arg(c.puerto)
+                                     .arg(c.base);
         QVERIFY(abrir(u"host=127.0.0.1 port=%1 dbname=%2 user=%3"_s.arg(c.puerto).arg(c.base, c.usuario)));
         QCOMPARE(QStringList({vistos.value(0), vistos.value(2), QString::number(vistos.size())}),
                  QStringList({pregunta, pregunta, u"3"_s}));
