@@ -22,7 +22,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// The statements of a trace file, in order.
 QStringList sentencias(const QString& traza)
 {
     QStringList resultado;
@@ -55,16 +54,16 @@ class tst_ProgramaHost : public QObject
     QString m_salida;
 
     // Run from a terminal without a display (over ssh, in a script), as a user has it: its own
-    // registry in m_dir, messages shown, not recorded. The exit code (-1 if it crashed or hung),
-    // the output in m_salida.
-    int ejecutar(const QStringList& argumentos, const QString& programa = TQ614_HOST,
-                 const QProcessEnvironment& cambios = {})
+    // registry and home in m_dir, messages shown, not recorded. The exit code (-1 if it crashed or
+    // hung), the output in m_salida.
+    int ejecutar(const QStringList& argumentos, const QString& programa = TQ614_HOST)
     {
         QProcessEnvironment entorno = QProcessEnvironment::systemEnvironment();
         for (const char* variable : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "QT_LOGGING_RULES", "TQ614_MENSAJES"})
             entorno.remove(QLatin1String(variable));
         entorno.insert(u"KES_REGISTRO"_s, ruta("registro.ini"));
-        entorno.insert(cambios);
+        entorno.insert(u"HOME"_s, m_dir.path());
+        entorno.insert(u"XDG_DATA_HOME"_s, ruta("datos"));
         QProcess proceso;
         proceso.setProcessEnvironment(entorno);
         proceso.setProcessChannelMode(QProcess::MergedChannels);
@@ -76,9 +75,9 @@ class tst_ProgramaHost : public QObject
     }
     // Runs the program as ejecutar does: empty if it ended with `codigo` and said every text, else what it did.
     QString fallo(const QStringList& argumentos, int codigo, const QStringList& textos = {},
-                  const QProcessEnvironment& cambios = {}, const QString& programa = TQ614_HOST)
+                  const QString& programa = TQ614_HOST)
     {
-        const int obtenido = ejecutar(argumentos, programa, cambios);
+        const int obtenido = ejecutar(argumentos, programa);
         const QString hecho = u"%1: salió con %2\n%3"_s.arg(argumentos.join(u' ')).arg(obtenido).arg(m_salida);
         for (const QString& texto : textos)
             if (!m_salida.contains(texto))
@@ -126,7 +125,7 @@ private slots:
         CORRE({u"--desregistrar"_s}, 0);
         CORRE(captura, 0);
         QVERIFY(QFile::remove(ruta("x.png")) && QFile::copy(TQ614_HOST, ruta("tq614-host")));
-        CORRE(captura, 1, {u"No se encuentra el componente TQ614"_s, u"--registrar"_s}, {}, ruta("tq614-host"));
+        CORRE(captura, 1, {u"No se encuentra el componente TQ614"_s, u"--registrar"_s}, ruta("tq614-host"));
         QVERIFY(!QFileInfo::exists(ruta("x.png")));
         CORRE({u"--registrar"_s}, 0);
     }
@@ -138,14 +137,9 @@ private slots:
         QTest::addColumn<QString>("archivo");
         QTest::addColumn<QString>("mensaje");
         QTest::addColumn<long>("margenKb");  // over the peak of importing a small good file
-        const QString malformado = ruta("malformado.csv");
-        QFile f(malformado);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write("Clave,Descripción,Código,Padre,Nivel\n");
-        const QByteArray mal = QByteArray("x\n").repeated(512 * 1024);  // 1 MB of lines of one field
-        while (f.size() + mal.size() < 32 * 1024 * 1024)
-            f.write(mal);
-        f.close();
+        const QByteArray mal = QByteArray("x\n").repeated(31 * 512 * 1024);  // 31 MB of lines of one field
+        const QString malformado =
+            EscribirArchivo(ruta("malformado.csv"), "Clave,Descripción,Código,Padre,Nivel\n" + mal);
         QVERIFY(mkfifo(ruta("tuberia").toLocal8Bit().constData(), 0600) == 0);
         QTest::newRow("32 MB de lineas malas") << malformado << u"errores más"_s << 32 * 1024L;
         QTest::newRow("/dev/zero") << u"/dev/zero"_s << u"es un dispositivo o una tubería"_s << 8 * 1024L;
@@ -165,109 +159,97 @@ private slots:
         QCOMPARE(ejecutar({u"--base"_s, base, u"--exportar"_s, antes}), 0);
         const long pico = picoDeMemoria({u"--base"_s, base, u"--importar"_s, archivo});
         QVERIFY2(m_codigo == 1 && m_salida.contains(mensaje), qPrintable(m_salida.left(2000)));
-#if defined(__SANITIZE_ADDRESS__)
-        // AddressSanitizer pads every block and keeps freed ones in quarantine: its peaks say
-        // nothing of the program's; the plain build measures them.
-        const bool medible = false;
-#else
-        const bool medible = true;
+#if !defined(__SANITIZE_ADDRESS__)
+        // AddressSanitizer's padding and quarantine hide the program's peaks: the plain build measures them.
+        QVERIFY2(pico > 0 && pico < referencia + margenKb, qPrintable(u"%1 kB, %2 kB"_s.arg(pico).arg(referencia)));
 #endif
-        QVERIFY2(!medible || (pico > 0 && pico < referencia + margenKb),
-                 qPrintable(u"%1 kB, %2 kB"_s.arg(pico).arg(referencia)));
         QCOMPARE(ejecutar({u"--base"_s, base, u"--exportar"_s, despues}), 0);
         QCOMPARE(LeerArchivo(despues), LeerArchivo(antes));
     }
 
-    // No password reaches the program by any route, and what libpq cannot read is not repeated;
-    // a settings file that cannot be read ends the program before any base is made.
-    void rutasDeLaContrasena_data()
+    // Every run but the window's needs no display; one action per run; a mistake is named as typed; no
+    // password reaches the program by any route, and what libpq cannot read is not repeated; a settings file
+    // that cannot be read ends the program before any base is made. Only a new database gets the sample
+    // catalogue, drawn; it goes out to CSV and into another (the content kept, and a file with errors
+    // refused line by line: the catalogue's CSV test), its history out with the window's filters.
+    void lineaDeOrdenes()
     {
-        QTest::addColumn<QStringList>("argumentos");
-        QTest::addColumn<QString>("mensaje");
-        const auto ini = [this](const char* nombre, const QByteArray& linea) {
-            return QStringList{u"--config"_s, EscribirArchivo(ruta(nombre), "[BaseDeDatos]\n" + linea + "\n")};
-        };
+        const QString a = ruta("a.db"), b = ruta("b.db"), csv = ruta("a.csv"), historial = ruta("historial.csv");
+        const QString uso = u"Use --help"_s, nunca = ruta("nunca.csv"),
+                      hoy = QDate::currentDate().toString(Qt::ISODate);
         const QString enPgpass = u"PGPASSFILE"_s, ilegible = u"no es una cadena de conexión que PostgreSQL entienda"_s;
-        const auto fila = [](const char* nombre, const QStringList& argumentos, const QString& mensaje) {
-            QTest::newRow(nombre) << argumentos << mensaje;
+        const QStringList aHistorial{u"--base"_s, b, u"--exportar-historial"_s, historial};
+        const auto exportar = [&](const char* opcion, const QString& valor) {
+            return QStringList{QString::fromUtf8(opcion), valor, u"--exportar"_s, nunca};
         };
-        fila("--pg-base con password", {u"--pg-base"_s, u"dbname=x password=secreto"_s},
-             u"--pg-base: lleva la contraseña"_s);
-        fila("--pg-servidor URI", {u"--pg-servidor"_s, u"postgresql://ana:secreto@/conta"_s}, enPgpass);
-        fila("--pg-servicio", {u"--pg-servicio"_s, u"service=x password=secreto"_s}, enPgpass);
-        fila("--pg-usuario", {u"--pg-usuario"_s, u"user=ana password='secreto'"_s}, enPgpass);
-        fila("--pg-conexion ilegible", {u"--pg-conexion"_s, u"postgresql://ana:se%ZZcreto@db1/conta"_s}, ilegible);
-        fila("--pg-base ilegible", {u"--pg-base"_s, u"dbname='secreto"_s}, ilegible);
-        fila("INI Base URI", ini("base.ini", "Base=postgresql://ana:secreto@/conta"), u"Base: lleva la contraseña"_s);
-        fila("INI Servidor", ini("servidor.ini", "Servidor=\"host=db password=secreto\""), enPgpass);
-        fila("INI Conexion ilegible", ini("ilegible.ini", "Conexion=postgresql://ana:se%ZZcreto@db1/conta"), ilegible);
-        const QString noExiste = ruta("no-existe.ini");
-        fila("--config que no existe", {u"--config"_s, noExiste},
-             u"No se pudo leer el archivo de configuración "_s + noExiste);
-        fila("--config que es una carpeta", {u"--config"_s, m_dir.path()}, u"no es un archivo"_s);
-    }
-    void rutasDeLaContrasena()
-    {
-        QFETCH(QStringList, argumentos);
-        QFETCH(QString, mensaje);
-        QTemporaryDir casa;
-        QProcessEnvironment entorno;
-        entorno.insert(u"HOME"_s, casa.path());
-        entorno.insert(u"XDG_DATA_HOME"_s, casa.filePath(u"datos"_s));
-        QVERIFY(ejecutar(argumentos + QStringList{u"--exportar"_s, ruta("x.csv")}, TQ614_HOST, entorno) != 0);
-        QVERIFY2(m_salida.contains(mensaje), qPrintable(m_salida));
-        QVERIFY2(!m_salida.contains(u"secreto"_s) && !m_salida.contains(u"se%ZZ"_s), qPrintable(m_salida));
-        QVERIFY(!QFileInfo::exists(ruta("x.csv")) && !QFileInfo::exists(casa.filePath(u"datos/Kestrima"_s)));
-    }
-
-    // Every run but the window's needs no display; one action per run; a mistake is named as typed.
-    void lineaDeOrdenesSinPantalla()
-    {
-        const QString base = ruta("sin-pantalla.db"), csv = ruta("sin-pantalla.csv"), uso = u"Use --help"_s;
-        const struct
-        {
-            QStringList argumentos;
-            int codigo;
-            QStringList dice;
-        } casos[] = {
+        int archivos = 0;  // settings files, each its own
+        const auto config = [&](const QByteArray& linea) {
+            const QString ini = ruta(qPrintable(u"%1.ini"_s.arg(++archivos)));
+            return exportar("--config", EscribirArchivo(ini, "[BaseDeDatos]\n" + linea + "\n"));
+        };
+        // The arguments, the exit code, what the program says.
+        const std::tuple<QStringList, int, QStringList> casos[] = {
             {{u"--help"_s},
              0,
              {u"--exportar"_s, u"--pg-conexion"_s, u"--pg-servicio"_s, u"--pg-servidor"_s, u"--operador"_s,
               u"--captura-historial"_s, u"--preparar-servidor"_s, u"--verificar-historial"_s}},
             {{u"--version"_s}, 0, {u"6.00.0048"_s}},
-            {{u"--base"_s, base, u"--captura-historial"_s, ruta("h.png")}, 0, {}},
-            {{u"--base"_s, base, u"--exportar"_s, csv}, 0, {u"Se exportaron 30 grupos"_s}},
-            {{u"--base"_s, base, u"--importar"_s, csv}, 1, {u"ya existe en el catálogo"_s}},
+            {{u"--base"_s, a, u"--captura"_s, ruta("pantalla.png"), u"--traza"_s, ruta("traza.jsonl")}, 0, {}},
+            {{u"--base"_s, a, u"--captura-historial"_s, ruta("h.png")}, 0, {}},
+            {{u"--base"_s, a, u"--exportar"_s, csv, u"--separador"_s, u";"_s}, 0, {u"Se exportaron 30 grupos"_s}},
+            {{u"--base"_s, b, u"--importar"_s, csv}, 0, {}},
+            {{u"--base"_s, b, u"--importar"_s, csv}, 1, {u"ya existe en el catálogo"_s}},
+            {aHistorial + QStringList{u"--historial-desde"_s, u"1/2/24"_s}, 2, {u"--historial-desde: 1/2/24"_s}},
+            {aHistorial
+                 + QStringList{u"--historial-clave"_s, u"000001"_s, u"--historial-desde"_s, hoy, u"--historial-hasta"_s,
+                               hoy, u"--historial-operador"_s, Sesion::UsuarioDelSistema().left(2)},
+             0,
+             {u"Se exportó 1 cambio del historial a %1"_s.arg(historial)}},
             {{u"--exportr"_s, csv}, 2, {u"Opción desconocida «--exportr». "_s + uso}},
             {{u"--exportar"_s, csv, u"--importar"_s, csv},
              2,
              {u"Se pidieron dos acciones a la vez (--exportar y --importar): el programa hace una por vez. "_s + uso}},
-            {{u"--base"_s, base, csv}, 2, {u"«%1» no es una opción"_s.arg(csv), uso}},
+            {{u"--base"_s, a, csv}, 2, {u"«%1» no es una opción"_s.arg(csv), uso}},
             {{u"--pg-puerto"_s, u"x"_s}, 2, {u"Puerto"_s}},
             {{u"--exportar"_s, u"x.csv"_s, u"--separador"_s, u"|"_s}, 2, {}},
             // On a server the login is who changes the catalogue, not a name typed here.
             {{u"--pg-servidor"_s, u"db"_s, u"--operador"_s, u"jefe"_s},
              2,
              {u"--operador no se admite con PostgreSQL"_s}},
-            {{u"--config"_s, EscribirArchivo(ruta("operador.ini"), "[BaseDeDatos]\nMotor=pg\nOperador=jefe\n"),
-              u"--exportar"_s, csv},
+            {config("Motor=pg\nOperador=jefe"), 2, {u"indica Operador=, que no se admite con PostgreSQL"_s}},
+            // A password is refused wherever it is written, saying where it belongs.
+            {{u"--pg-clave"_s, u"secreto"_s}, 2, {enPgpass}},
+            {exportar("--pg-base", u"dbname=x password=secreto"_s), 2, {u"--pg-base: lleva la contraseña"_s}},
+            {exportar("--pg-servidor", u"postgresql://ana:secreto@/conta"_s), 2, {enPgpass}},
+            {exportar("--pg-servicio", u"service=x password=secreto"_s), 2, {enPgpass}},
+            {exportar("--pg-usuario", u"user=ana password='secreto'"_s), 2, {enPgpass}},
+            {exportar("--pg-conexion", u"postgresql://ana:se%ZZcreto@db1/conta"_s), 2, {ilegible}},
+            {exportar("--pg-base", u"dbname='secreto"_s), 2, {ilegible}},
+            {config("Base=postgresql://ana:secreto@/conta"), 2, {u"Base: lleva la contraseña"_s}},
+            {config("Servidor=\"host=db password=secreto\""), 2, {enPgpass}},
+            {config("Conexion=postgresql://ana:se%ZZcreto@db1/conta"), 2, {ilegible}},
+            {exportar("--config", ruta("no-existe.ini")),
              2,
-             {u"indica Operador=, que no se admite con PostgreSQL"_s}},
-            // A password on the command line is refused, saying where it belongs.
-            {{u"--pg-clave"_s, u"secreta"_s}, 2, {u"PGPASSFILE"_s}},
+             {u"No se pudo leer el archivo de configuración "_s + ruta("no-existe.ini")}},
+            {exportar("--config", m_dir.path()), 2, {u"no es un archivo"_s}},
         };
         for (const auto& [argumentos, codigo, dice] : casos) {
             CORRE(argumentos, codigo, dice);
             QVERIFY2(!m_salida.contains(u"qt.qpa"_s) && !m_salida.contains(u"display"_s, Qt::CaseInsensitive)
-                         && !m_salida.contains(u"xcb"_s),
+                         && !m_salida.contains(u"xcb"_s) && !m_salida.contains(u"secreto"_s)
+                         && !m_salida.contains(u"se%ZZ"_s),
                      qPrintable(m_salida));
         }
+        QVERIFY(!QFileInfo::exists(nunca) && !QFileInfo::exists(ruta("datos/Kestrima")));
+        QVERIFY(QImage(ruta("pantalla.png")).width() > 400 && QImage(ruta("pantalla.png")).height() > 300);
         QVERIFY(QImage(ruta("h.png")).width() > 400);
+        const QStringList primera = sentencias(ruta("traza.jsonl"));
+        QVERIFY(primera.size() > 20 && primera.contains(hijos("0")) && primera.contains(hijos("ACT")));
+        QCOMPARE(LeerArchivo(historial).count("\r\n"), 2);
     }
 
     // The start-up message box: the reason, what to do, libpq's text under Detalles. Reintentar
-    // opens again (asking the password again, one dialog at a time), Salir gives up. (That the window
-    // waits on the box, not vanishing, is left to a look at the program.)
+    // opens again (asking the password again, one dialog at a time), Salir gives up.
     void avisoDeArranqueConReintento()
     {
         REQUIERE_MOTOR(BaseDePrueba::Motor::PostgreSQL);
@@ -275,8 +257,7 @@ private slots:
         const QByteArray archivoClaves = qgetenv("PGPASSFILE");
         const QString contrasena =
             QString::fromUtf8(LeerArchivo(QString::fromLocal8Bit(archivoClaves))).trimmed().section(u':', 4);
-        const bool registrando = Sesion::MensajesRegistrandose();
-        const auto restaurar = qScopeGuard([&] {
+        const auto restaurar = qScopeGuard([archivoClaves, registrando = Sesion::MensajesRegistrandose()] {
             qputenv("PGPASSFILE", archivoClaves);
             Sesion::RegistrarMensajes(registrando);
         });
@@ -298,16 +279,13 @@ private slots:
             }
         });
         int intentos = 0;
-        const auto abrir = [&](const QString& conexion) {
-            return AvisoDeArranque::AbrirConReintento(
-                [&] {
-                    ++intentos;
-                    ConexionPostgres({.motor = Sesion::Configuracion::PostgreSQL, .conexion = conexion});
-                },
-                u"/etc/tq614.ini"_s);
+        QString conexion = u"host=127.0.0.1 port=1 dbname=tq614"_s;
+        const auto conectar = [&] {
+            ++intentos;
+            ConexionPostgres({.motor = Sesion::Configuracion::PostgreSQL, .conexion = conexion});
         };
         respuestas = {u"cmdReintentar"_s, u"cmdSalir"_s};
-        QVERIFY(!abrir(u"host=127.0.0.1 port=1 dbname=tq614"_s));
+        QVERIFY(!AvisoDeArranque::AbrirConReintento(conectar, u"/etc/tq614.ini"_s));
         QCOMPARE(intentos, 2);
         QCOMPARE(vistos.size(), 2);
         QVERIFY2(vistos[0].startsWith(u"No se pudo conectar con el servidor PostgreSQL «127.0.0.1:1»: no se llega a él"_s)
@@ -321,7 +299,8 @@ private slots:
         const QString pregunta = u"Escriba la contraseña del usuario «%1» en «127.0.0.1:%2», base «%3»:"_s.arg(c.usuario)
                                      .arg(c.puerto)
                                      .arg(c.base);
-        QVERIFY(abrir(u"host=127.0.0.1 port=%1 dbname=%2 user=%3"_s.arg(c.puerto).arg(c.base, c.usuario)));
+        conexion = u"host=127.0.0.1 port=%1 dbname=%2 user=%3"_s.arg(c.puerto).arg(c.base, c.usuario);
+        QVERIFY(AvisoDeArranque::AbrirConReintento(conectar, u"/etc/tq614.ini"_s));
         QCOMPARE(QStringList({vistos.value(0), vistos.value(2), QString::number(vistos.size())}),
                  QStringList({pregunta, pregunta, u"3"_s}));
         QVERIFY2(vistos[1].contains(u": rechazó la contraseña escrita del usuario «%1»"_s.arg(c.usuario))
@@ -332,77 +311,43 @@ private slots:
         QCOMPARE(usuario.Vencidas() + dobles, 0);
     }
 
-    // Only a new database gets the sample catalogue, drawn; it goes out to CSV and into another
-    // (the content kept, and a file with errors refused line by line: the catalogue's CSV test).
-    void catalogoDeEjemploCapturadoExportadoEImportado()
-    {
-        const QString a = ruta("a.db"), b = ruta("b.db"), csv = ruta("a.csv");
-        CORRE({u"--base"_s, a, u"--captura"_s, ruta("pantalla.png"), u"--traza"_s, ruta("traza.jsonl")}, 0);
-        QVERIFY2(QImage(ruta("pantalla.png")).width() > 400 && QImage(ruta("pantalla.png")).height() > 300,
-                 qPrintable(m_salida));
-        const QStringList primera = sentencias(ruta("traza.jsonl"));
-        QVERIFY(primera.size() > 20 && primera.contains(hijos("0")) && primera.contains(hijos("ACT")));
-        CORRE({u"--base"_s, a, u"--exportar"_s, csv, u"--separador"_s, u";"_s}, 0, {u"Se exportaron 30 grupos"_s});
-        CORRE({u"--base"_s, b, u"--importar"_s, csv}, 0);
-        // The history out for an auditor's script, with the window's filters.
-        const QString hoy = QDate::currentDate().toString(Qt::ISODate), historial = ruta("historial.csv");
-        const QStringList aHistorial{u"--base"_s, b, u"--exportar-historial"_s, historial};
-        CORRE(aHistorial
-                  + QStringList{u"--historial-clave"_s, u"000001"_s, u"--historial-desde"_s, hoy,
-                                u"--historial-hasta"_s, hoy, u"--historial-operador"_s,
-                                Sesion::UsuarioDelSistema().left(2)},
-              0, {u"Se exportó 1 cambio del historial a %1"_s.arg(historial)});
-        QCOMPARE(LeerArchivo(historial).count("\r\n"), 2);
-        CORRE(aHistorial + QStringList{u"--historial-desde"_s, u"1/2/24"_s}, 2, {u"--historial-desde: 1/2/24"_s});
-    }
-
-    // The password is in nothing the program was given or wrote (without its file: the connection's test).
-    void postgresConLaContrasenaSoloEnSuArchivo()
+    // A server's catalogue from a settings file: the password is in nothing the program was given or wrote
+    // (without its file: the connection's test). Where only the test server's standby answers, the program
+    // opens the catalogue to read, says so once and in its window; with the setting off it refuses, as before.
+    void postgresDesdeSuArchivo()
     {
         REQUIERE_MOTOR(BaseDePrueba::Motor::PostgreSQL);
         BaseDePrueba base(BaseDePrueba::Motor::PostgreSQL);
         base.InsertarGrupo(u"ACT"_s, u"ACTIVO"_s);
         const Sesion::Configuracion c = base.Configuracion();
-        const QString ini = EscribirArchivo(
-            ruta("postgres.ini"), u"[BaseDeDatos]\nConexion=\"host=%1 port=%2 dbname=%3 user=%4 sslmode=verify-full "
-                                  "sslrootcert=%5\"\nEsquema=%6\n"_s
-                                      .arg(c.servidor, QString::number(c.puerto), c.base, c.usuario,
-                                           qEnvironmentVariable("TQ614_PG_CA"), c.esquema)
-                                      .toUtf8());
-        const QStringList argumentos{u"--config"_s,        ini,          u"--captura"_s,
-                                     ruta("postgres.png"), u"--traza"_s, ruta("pg.jsonl")};
+        const auto ini = [&](const QString& servidor, const char* ajuste = "") {
+            return EscribirArchivo(ruta("postgres.ini"),
+                                   u"[BaseDeDatos]\nConexion=\"%1 dbname=%2 user=%3\"\nEsquema=%4\n%5"_s
+                                       .arg(servidor, c.base, c.usuario, c.esquema, QLatin1String(ajuste))
+                                       .toUtf8());
+        };
+        const QString conTls = u"host=%1 port=%2 sslmode=verify-full sslrootcert=%3"_s.arg(
+            c.servidor, QString::number(c.puerto), qEnvironmentVariable("TQ614_PG_CA"));
+        const QStringList argumentos{u"--config"_s,  ini(conTls),  u"--captura"_s,
+                                     ruta("pg.png"), u"--traza"_s, ruta("pg.jsonl")};
         CORRE(argumentos, 0);
         QVERIFY2(sentencias(ruta("pg.jsonl")).contains(hijos("ACT")), qPrintable(m_salida));
         const QByteArray contrasena = LeerArchivo(qEnvironmentVariable("PGPASSFILE")).trimmed().split(':').value(4);
         QVERIFY(contrasena.size() >= 8);
-        const QByteArray todo = argumentos.join(u' ').toUtf8() + m_salida.toUtf8() + LeerArchivo(ini)
+        const QByteArray todo = argumentos.join(u' ').toUtf8() + m_salida.toUtf8() + LeerArchivo(argumentos[1])
                                 + LeerArchivo(ruta("pg.jsonl")) + LeerArchivo(ruta("registro.ini"));
         QVERIFY(!todo.contains(contrasena));
-    }
 
-    // Only the test server's standby answers: the program opens the catalogue to read, says so once and
-    // in its window; with the setting off it refuses, as before.
-    void soloLaReservaResponde()
-    {
-        REQUIERE_MOTOR(BaseDePrueba::Motor::PostgreSQL);
-        BaseDePrueba base(BaseDePrueba::Motor::PostgreSQL);
-        base.InsertarGrupo(u"ACT"_s, u"ACTIVO"_s);
         REQUIERE_RESERVA(reserva);
-        const Sesion::Configuracion c = base.Configuracion();
         // Port 1 refuses, as a stopped primary on this machine does.
-        const auto ini = [&](const char* ajuste) {
-            return EscribirArchivo(
-                ruta("reserva.ini"),
-                u"[BaseDeDatos]\nConexion=\"host=127.0.0.1,127.0.0.1 port=1,%1 dbname=%2 user=%3 "
-                "target_session_attrs=read-write\"\nEsquema=%4\n%5"_s
-                    .arg(QString::number(reserva), c.base, c.usuario, c.esquema, QLatin1String(ajuste))
-                    .toUtf8());
-        };
-        CORRE({u"--config"_s, ini(""), u"--captura"_s, ruta("reserva.png"), u"--traza"_s, ruta("reserva.jsonl")}, 0,
-              {u"[64] Kestrima: Solo consulta: el servidor principal no responde"_s});
+        const QString soloReserva =
+            u"host=127.0.0.1,127.0.0.1 port=1,%1 target_session_attrs=read-write"_s.arg(reserva);
+        CORRE(
+            {u"--config"_s, ini(soloReserva), u"--captura"_s, ruta("reserva.png"), u"--traza"_s, ruta("reserva.jsonl")},
+            0, {u"[64] Kestrima: Solo consulta: el servidor principal no responde"_s});
         QVERIFY2(sentencias(ruta("reserva.jsonl")).contains(hijos("ACT")) && m_salida.count(u"Solo consulta"_s) == 1,
                  qPrintable(m_salida));
-        CORRE({u"--config"_s, ini("ReservaSoloLectura=false\n"), u"--captura"_s, ruta("no.png")}, 1,
+        CORRE({u"--config"_s, ini(soloReserva, "ReservaSoloLectura=false\n"), u"--captura"_s, ruta("no.png")}, 1,
               {u"No se pudo conectar"_s, u"session is read-only"_s});
     }
 
