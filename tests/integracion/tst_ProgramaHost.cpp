@@ -225,6 +225,10 @@ private slots:
             {exportar("--pg-usuario", u"user=ana password='secreto'"_s), 2, {enPgpass}},
             {exportar("--pg-conexion", u"postgresql://ana:se%ZZcreto@db1/conta"_s), 2, {ilegible}},
             {exportar("--pg-base", u"dbname='secreto"_s), 2, {ilegible}},
+            {config("Clave=secreto"),
+             2,
+             {u"guarda la contraseña de la base de datos en texto plano (Clave=)"_s, enPgpass}},
+            {config("password=secreto"), 2, {u"(password=)"_s, u"pg_service.conf"_s, u"PGPASSWORD"_s}},
             {config("Base=postgresql://ana:secreto@/conta"), 2, {u"Base: lleva la contraseña"_s}},
             {config("Servidor=\"host=db password=secreto\""), 2, {enPgpass}},
             {config("Conexion=postgresql://ana:se%ZZcreto@db1/conta"), 2, {ilegible}},
@@ -287,10 +291,9 @@ private slots:
         respuestas = {u"cmdReintentar"_s, u"cmdSalir"_s};
         QVERIFY(!AvisoDeArranque::AbrirConReintento(conectar, u"/etc/tq614.ini"_s));
         QCOMPARE(intentos, 2);
-        QCOMPARE(vistos.size(), 2);
-        QVERIFY2(vistos[0].startsWith(u"No se pudo conectar con el servidor PostgreSQL «127.0.0.1:1»: no se llega a él"_s)
-                     && vistos[0].contains(u" | Compruebe que el servidor esté en marcha"_s)
-                     && vistos[0].contains(u"Connection refused"_s) && vistos[1] == vistos[0],
+        // The same box both times, with what to do (the reason's own text: the connection's test).
+        QVERIFY2(vistos.size() == 2 && vistos[1] == vistos[0]
+                     && vistos[0].contains(u" | Compruebe que el servidor esté en marcha"_s),
                  qPrintable(vistos.join(u'\n')));
 
         qputenv("PGPASSFILE", QFile::encodeName(ruta("ninguno")));
